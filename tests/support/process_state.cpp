@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <poll.h>
-#include <string>
 #include <sys/syscall.h>
 
 namespace test_support {
@@ -13,49 +12,69 @@ namespace {
 // /proc gives no notice of a change, so the file is read again after this.
 constexpr int kProbeIntervalMs = 1;
 
-// The number of the system call the process is blocked in; -1 while it
-// runs ("running") or is blocked outside a system call.
-long blockedSystemCall(std::istream& syscallFile) {
-    long call = -1;
-    syscallFile >> call;
-    return syscallFile ? call : -1;
-}
+std::string procFile(pid_t pid, const std::string& name) { return "/proc/" + std::to_string(pid) + "/" + name; }
 
-// The state letter of /proc/PID/stat; the name before it is in parentheses
-// and may hold blanks, so the state follows the last closing one.
-char processState(std::istream& statFile) {
-    // getline, not a buffer iterator: a process that ends mid-read fails the
-    // read (ESRCH), which the stream turns into an empty line, not a throw.
-    std::string stat;
-    std::getline(statFile, stat);
-    const std::size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
-}
-
-// Probes `probe` on /proc/PID/`file` until it holds; false at the deadline
-// or when the process is gone.
-template <class Probe>
-bool awaitProcFile(pid_t pid, const char* file, Probe probe, const Deadline& deadline) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+template <class Condition>
+bool awaitTrue(Condition condition, const Deadline& deadline) {
     for (;;) {
-        std::ifstream procFile(path);
-        if (!procFile) return false;
-        if (probe(procFile)) return true;
+        if (condition()) return true;
         if (deadline.expired()) return false;
         poll(nullptr, 0, kProbeIntervalMs);
     }
 }
 
+// The system call the process is blocked in and its first argument; call
+// -1 while it runs, is blocked outside a system call or is gone.
+struct BlockedCall {
+    long call = -1;
+    std::string firstArgument;
+};
+
+BlockedCall blockedCall(pid_t pid) {
+    std::ifstream syscallFile(procFile(pid, "syscall"));
+    BlockedCall blocked;
+    syscallFile >> blocked.call >> blocked.firstArgument;
+    if (!syscallFile) blocked.call = -1;
+    return blocked;
+}
+
+// The signal mask /proc/PID/status shows for `field` ("SigPnd", "ShdPnd").
+unsigned long long statusMask(pid_t pid, const std::string& field) {
+    std::ifstream status(procFile(pid, "status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    }
+    return 0;
+}
+
 }  // namespace
 
+char processState(pid_t pid) {
+    std::ifstream stat(procFile(pid, "stat"));
+    // getline, not a buffer iterator: a process that ends mid-read fails the
+    // read (ESRCH), which the stream turns into an empty line, not a throw.
+    std::string text;
+    std::getline(stat, text);
+    // The command name may hold blanks and parentheses: the state follows the last ')'.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return 'X';
+    return text[close + 2];
+}
+
+bool awaitState(pid_t pid, const std::string& states, const Deadline& deadline) {
+    return awaitTrue([&] { return states.find(processState(pid)) != std::string::npos; }, deadline);
+}
+
 bool awaitSystemCall(pid_t pid, std::initializer_list<long> calls, const Deadline& deadline) {
-    return awaitProcFile(
-        pid, "syscall",
-        [&](std::istream& in) {
-            const long call = blockedSystemCall(in);
-            return std::find(calls.begin(), calls.end(), call) != calls.end();
+    bool gone = false;
+    const bool blocked = awaitTrue(
+        [&] {
+            gone = processState(pid) == 'X';
+            return gone || std::find(calls.begin(), calls.end(), blockedCall(pid).call) != calls.end();
         },
         deadline);
+    return blocked && !gone;
 }
 
 bool awaitTimedSleep(pid_t pid, const Deadline& deadline) {
@@ -66,9 +85,29 @@ bool awaitDescriptorWait(pid_t pid, const Deadline& deadline) {
     return awaitSystemCall(pid, {SYS_poll, SYS_ppoll, SYS_select, SYS_pselect6}, deadline);
 }
 
-bool awaitStopped(pid_t pid, const Deadline& deadline) {
-    return awaitProcFile(
-        pid, "stat", [](std::istream& in) { return processState(in) == 'T'; }, deadline);
+bool awaitKeyboardRead(pid_t pid, const Deadline& deadline) {
+    return awaitTrue(
+        [&] {
+            const BlockedCall blocked = blockedCall(pid);
+            return blocked.call == SYS_read && blocked.firstArgument == "0x0";
+        },
+        deadline);
+}
+
+bool awaitSignalTaken(pid_t pid, int signalNumber, const Deadline& deadline) {
+    const unsigned long long bit = 1ULL << (signalNumber - 1);
+    return awaitTrue([&] { return ((statusMask(pid, "SigPnd") | statusMask(pid, "ShdPnd")) & bit) == 0; }, deadline);
+}
+
+pid_t awaitChild(pid_t pid, const Deadline& deadline) {
+    pid_t child = -1;
+    awaitTrue(
+        [&] {
+            std::ifstream children(procFile(pid, "task/" + std::to_string(pid) + "/children"));
+            return static_cast<bool>(children >> child);
+        },
+        deadline);
+    return child;
 }
 
 }  // namespace test_support

@@ -2,11 +2,12 @@
 // ESC [ [ A, whose second '[' also ends an ordinary escape sequence: the
 // press must answer one prompt, not two.
 #include "panel_rig.h"
-#include "process_watch.h"
+#include "process_state.h"
 
 #include <gtest/gtest.h>
 
 using namespace panel_e2e;
+using test_support::awaitKeyboardRead;
 
 TEST(FunctionKey, LinuxConsoleF1AnswersOnePrompt) {
     PanelRig rig;

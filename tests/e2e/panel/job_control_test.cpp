@@ -7,13 +7,17 @@
 #include "job_shell.h"
 #include "panel_rig.h"
 #include "port_watch.h"
-#include "process_watch.h"
+#include "process_state.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
 #include <termios.h>
 
 using namespace panel_e2e;
+using test_support::awaitKeyboardRead;
+using test_support::awaitSignalTaken;
+using test_support::awaitState;
+using test_support::processState;
 using test_support::sameLineDiscipline;
 
 namespace {

@@ -1,6 +1,6 @@
 #include "job_shell.h"
 
-#include "process_watch.h"
+#include "process_state.h"
 
 #include <csignal>
 
@@ -36,7 +36,7 @@ int JobShell::lastStatus(const test_support::Deadline& deadline) {
 }
 
 pid_t JobShell::newJob(const test_support::Deadline& deadline) {
-    pid_t job = awaitChild(shell_.pid(), deadline);
+    pid_t job = test_support::awaitChild(shell_.pid(), deadline);
     if (job > 0) jobs_.push_back(job);
     return job;
 }

@@ -43,7 +43,7 @@ TEST(TwoPhaseUpdate, AFrameWaitingBeforeThePanelSawTheReopenIsTheFirmwares) {
     rig.startPanel({"--model", "KALDOR64", "--stop-at-reset"});
     ConsoleProcess& updater = rig.startUpdate("KALDOR64", "1");
     rig.expect(resetPrompt("KALDOR64"), 30s);
-    ASSERT_TRUE(test_support::awaitStopped(rig.panel().pid(), Deadline(10s)));
+    ASSERT_TRUE(test_support::awaitState(rig.panel().pid(), "T", Deadline(10s)));
     updater.sendKeys("\r");
     rig.expect(kUsbLinkPrompt);
     updater.sendKeys("\r");
