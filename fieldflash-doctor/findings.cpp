@@ -62,6 +62,9 @@ void addKind(std::vector<Finding>& findings, const PortFacts& facts) {
     if (!facts.stableNames.empty()) {
         text += "; also named " + joined(facts.stableNames, ", ") + ", a name that stays when it is replugged";
     }
+    if (facts.farEnd && facts.kind == DeviceKind::pseudoTerminal) {
+        text += "; its other end is held by " + processText(*facts.farEnd) + ", the program that answers on it";
+    }
     if (facts.kind == DeviceKind::unknown) {
         add(findings, Verdict::advice, text + ": check that this is the port the device is on.");
     } else {

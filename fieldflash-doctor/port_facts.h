@@ -68,6 +68,7 @@ struct PortFacts {
     std::vector<ProcessRef> openers;               // other processes with it open
     bool openersPartial = false;                   // some processes could not be looked into
     std::optional<ProcessRef> controllingSession;  // a session leader whose terminal it is
+    std::optional<ProcessRef> farEnd;              // the program at a pseudo-terminal's other end
     bool exclusive = false;                        // an open was refused as busy
 
     std::optional<bool> modemManagerRunning;  // unset: the process table was not read

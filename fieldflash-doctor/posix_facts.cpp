@@ -195,6 +195,7 @@ PortFacts platformGatherFacts(const std::string& port, const std::string& system
         facts.openers = scan.openers;
         facts.openersPartial = scan.partial;
         facts.controllingSession = scan.sessionLeader;
+        facts.farEnd = scan.farEnd;
         facts.modemManagerRunning = scan.modemManagerRunning;
     }
 

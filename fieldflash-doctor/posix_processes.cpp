@@ -13,6 +13,14 @@
 namespace {
 
 constexpr char kModemManager[] = "ModemManager";
+// The pseudo-terminal multiplexer, whose descriptors are the far ends of
+// pseudo-terminals, and the major of the terminals whose index is their
+// minor.
+constexpr unsigned kMultiplexerMajor = 5;
+constexpr unsigned kMultiplexerMinor = 2;
+constexpr unsigned kPseudoTerminalMajor = 136;
+// How the kernel names a far end's terminal in the descriptor's details.
+constexpr char kTerminalIndexField[] = "tty-index:";
 
 // The device number as /proc/PID/stat writes a controlling terminal (tty_nr).
 unsigned long long procTerminalNumber(dev_t device) {
@@ -37,7 +45,20 @@ bool leadsSessionOn(const std::string& pid, unsigned long long terminal) {
            std::to_string(session) == pid;
 }
 
-enum class Holding { no, yes, unreadable };
+enum class Holding { no, yes, farEnd, unreadable };
+
+// Whether the multiplexer descriptor `fd` of the process is the far end of
+// the pseudo-terminal numbered `index`.
+bool isFarEnd(const std::string& pid, const char* fd, unsigned index) {
+    std::ifstream details("/proc/" + pid + "/fdinfo/" + fd);
+    for (std::string field; details >> field;) {
+        unsigned value = 0;
+        if (field == kTerminalIndexField && details >> value) {
+            return value == index;
+        }
+    }
+    return false;
+}
 
 Holding holdsDevice(const std::string& pid, dev_t device) {
     const std::string directory = "/proc/" + pid + "/fd";
@@ -46,12 +67,20 @@ Holding holdsDevice(const std::string& pid, dev_t device) {
         return errno == ENOENT ? Holding::no : Holding::unreadable;
     }
     Holding holding = Holding::no;
+    const bool pseudoTerminal = major(device) == kPseudoTerminalMajor;
     while (dirent* entry = readdir(descriptors)) {
         struct stat status {};
-        if (entry->d_name[0] != '.' && stat((directory + "/" + entry->d_name).c_str(), &status) == 0 &&
-            S_ISCHR(status.st_mode) && status.st_rdev == device) {
+        if (entry->d_name[0] == '.' || stat((directory + "/" + entry->d_name).c_str(), &status) != 0 ||
+            !S_ISCHR(status.st_mode)) {
+            continue;
+        }
+        if (status.st_rdev == device) {
             holding = Holding::yes;
             break;
+        }
+        if (pseudoTerminal && status.st_rdev == makedev(kMultiplexerMajor, kMultiplexerMinor) &&
+            isFarEnd(pid, entry->d_name, minor(device))) {
+            holding = Holding::farEnd;
         }
     }
     closedir(descriptors);
@@ -97,6 +126,8 @@ ProcessScan scanProcesses(dev_t device) {
         Holding holding = holdsDevice(pid, device);
         if (holding == Holding::yes) {
             scan.openers.push_back(ProcessRef{number, name});
+        } else if (holding == Holding::farEnd && !scan.farEnd) {
+            scan.farEnd = ProcessRef{number, name};
         }
         scan.partial = scan.partial || holding == Holding::unreadable;
     }

@@ -1,6 +1,7 @@
 // One pass over the process table (/proc) for what concerns a port: the
-// processes that have the device open, the session whose controlling
-// terminal it is, and whether ModemManager runs.
+// processes that have the device open, the one that holds the other end of
+// a pseudo-terminal, the session whose controlling terminal it is, and
+// whether ModemManager runs.
 #pragma once
 
 #include "port_facts.h"
@@ -16,6 +17,7 @@ struct ProcessScan {
     std::vector<ProcessRef> openers;
     bool partial = false;  // some processes' descriptors could not be looked into
     std::optional<ProcessRef> sessionLeader;
+    std::optional<ProcessRef> farEnd;
     bool modemManagerRunning = false;
 };
 

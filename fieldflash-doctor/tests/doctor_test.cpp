@@ -110,6 +110,7 @@ TEST(Doctor, AFreePseudoTerminalIsUsable) {
     DoctorRun run = runDoctor({terminal.port()});
     EXPECT_TRUE(run.status.exitedWith(0)) << run.status.describe() << "\n" << run.output;
     EXPECT_SAYS(run, "ok     " + terminal.path() + " is a pseudo-terminal");
+    EXPECT_SAYS(run, "its other end is held by PID " + std::to_string(getpid()));
     EXPECT_SAYS(run, "ok     No other program holds the port.");
     EXPECT_SAYS(run, "ok     The line is now at ");
     EXPECT_SAYS(run, terminal.path() + " is usable.\n");

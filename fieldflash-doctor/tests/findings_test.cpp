@@ -42,6 +42,12 @@ GroupFacts dialout(bool groupCanReadWrite, bool processHasGroup, bool userListed
 const Case kCases[] = {
     {"usable adapter", [](PortFacts&) {}, Verdict::fine,
         {"/dev/ttyUSB0 is a USB-serial adapter, driver ftdi_sio", "/dev/serial/by-id/usb-Maker_Cable_A1-if00-port0"}},
+    {"an emulator's pseudo-terminal",
+        [](PortFacts& f) {
+            f.kind = DeviceKind::pseudoTerminal, f.driver.clear(), f.stableNames.clear();
+            f.farEnd = ProcessRef{31, "panel-emulator"};
+        },
+        Verdict::fine, {"pseudo-terminal", "its other end is held by PID 31 (panel-emulator)"}},
     {"missing, others present",
         [](PortFacts& f) {
             f.exists = false;
