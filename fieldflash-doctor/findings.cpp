@@ -137,7 +137,7 @@ void addHolders(std::vector<Finding>& findings, const PortFacts& facts) {
     for (const PortLock& lock : facts.locks) {
         held = held || lock.live;
     }
-    if (!held) {
+    if (!held && facts.holdersChecked) {
         add(findings, Verdict::fine,
             std::string("No other program holds the port") +
                 (facts.openersPartial ? " (among the processes this user may look into; root sees all)." : "."));

@@ -65,6 +65,7 @@ struct PortFacts {
     std::optional<GroupFacts> group;  // set when access was refused
 
     std::vector<PortLock> locks;
+    bool holdersChecked = false;                   // the processes were looked into
     std::vector<ProcessRef> openers;               // other processes with it open
     bool openersPartial = false;                   // some processes could not be looked into
     std::optional<ProcessRef> controllingSession;  // a session leader whose terminal it is

@@ -192,6 +192,7 @@ PortFacts platformGatherFacts(const std::string& port, const std::string& system
     facts.locks = findPortLocks(facts.path);
     ProcessScan scan = scanProcesses(status.st_rdev);
     if (scan.readable) {
+        facts.holdersChecked = true;
         facts.openers = scan.openers;
         facts.openersPartial = scan.partial;
         facts.controllingSession = scan.sessionLeader;

@@ -19,6 +19,7 @@ PortFacts usableAdapter() {
     facts.driver = "ftdi_sio";
     facts.stableNames = {"/dev/serial/by-id/usb-Maker_Cable_A1-if00-port0"};
     facts.access = Access::granted;
+    facts.holdersChecked = true;
     facts.modemManagerRunning = false;
     facts.usbVendor = "0403";
     facts.usbProduct = "6001";
@@ -160,11 +161,12 @@ TEST(Findings, AMissingPortSaysNothingElse) {
 TEST(Findings, FactsNotSeenGiveNoLine) {
     PortFacts facts = usableAdapter();
     facts.access = Access::unknown;
+    facts.holdersChecked = false;
     facts.modemManagerRunning.reset();
     facts.latencyTimerMs.reset();
     facts.line.reset();
     for (const Finding& finding : findingsFor(facts)) {
-        for (const char* word : {"may open", "ModemManager", "latency", "The line"}) {
+        for (const char* word : {"may open", "holds the port", "ModemManager", "latency", "The line"}) {
             EXPECT_EQ(finding.text.find(word), std::string::npos) << finding.text;
         }
     }
