@@ -35,6 +35,8 @@ constexpr DriverKind kDrivers[] = {
 // Every USB-serial adapter driver registers on this bus.
 constexpr char kUsbSerialBus[] = "usb-serial";
 
+constexpr char kSerialCoreBus[] = "serial-base";
+
 constexpr const char* kLatencyTimerDrivers[] = {"ftdi_sio"};
 
 }  // namespace
@@ -59,6 +61,8 @@ DeviceKind kindOfDriver(const std::string& driver, const std::string& bus) {
     }
     return DeviceKind::unknown;
 }
+
+bool isSerialCoreBus(const std::string& bus) { return bus == kSerialCoreBus; }
 
 bool driverHasLatencyTimer(const std::string& driver) {
     for (const char* name : kLatencyTimerDrivers) {

@@ -13,6 +13,9 @@ DeviceKind kindOfDeviceNumber(unsigned major, unsigned minor);
 // The kind of a device by its driver and the bus the driver sits on
 // (usb-serial, platform, pnp, ...); unknown for drivers of no serial device.
 DeviceKind kindOfDriver(const std::string& driver, const std::string& bus);
+// Whether the bus is the serial core's own (its port and controller devices
+// stand between a UART's terminal and the UART's driver).
+bool isSerialCoreBus(const std::string& bus);
 // Whether the driver keeps received bytes for a latency timer before passing
 // them on (and offers the timer as a sysfs attribute).
 bool driverHasLatencyTimer(const std::string& driver);

@@ -81,12 +81,19 @@ SysfsDevice readSysfsDevice(const std::string& root, unsigned major, unsigned mi
     facts.known = true;
     std::string device = resolved(ttyDirectory + "/device");
     std::string driverDirectory = device.empty() ? std::string() : resolved(device + "/driver");
+    // .../bus/BUS/drivers/DRIVER; past the serial core's devices to the
+    // UART's own driver.
+    std::string bus = lastName(parentOf(parentOf(driverDirectory)));
+    for (std::string above = device; !driverDirectory.empty() && isSerialCoreBus(bus);) {
+        above = parentOf(above);
+        driverDirectory = resolved(above + "/driver");
+        bus = lastName(parentOf(parentOf(driverDirectory)));
+    }
     if (driverDirectory.empty()) {
         return facts;
     }
-    // .../bus/BUS/drivers/DRIVER
     facts.driver = lastName(driverDirectory);
-    facts.kind = kindOfDriver(facts.driver, lastName(parentOf(parentOf(driverDirectory))));
+    facts.kind = kindOfDriver(facts.driver, bus);
     readUsbIds(sysDirectory, device, facts);
     if (driverHasLatencyTimer(facts.driver)) {
         std::string timer = firstLine(device + "/latency_timer");

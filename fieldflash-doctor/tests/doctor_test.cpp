@@ -237,6 +237,31 @@ TEST(Doctor, AnAdapterItsLatencyTimerAndModemManager) {
     }
 }
 
+// A built-in UART as newer kernels show it: the serial core's port and
+// controller devices between the terminal and the UART's driver.
+TEST(Doctor, AUartIsNamedByItsOwnDriver) {
+    namespace fs = std::filesystem;
+    Terminal terminal;
+    TempDir root;
+    const std::string uart = root.file("sys/devices/pnp0/00:00");
+    const std::string port = uart + "/00:00:0/00:00:0.0";
+    const std::string number =
+        std::to_string(major(terminal.device())) + ":" + std::to_string(minor(terminal.device()));
+    fs::create_directories(port + "/tty/ttyS0");
+    fs::create_directories(root.file("sys/dev/char"));
+    for (const char* driver : {"serial-base/drivers/port", "serial-base/drivers/ctrl", "pnp/drivers/serial"}) {
+        fs::create_directories(root.file(std::string("sys/bus/") + driver));
+    }
+    fs::create_symlink(port + "/tty/ttyS0", root.file("sys/dev/char/" + number));
+    fs::create_symlink(port, port + "/tty/ttyS0/device");
+    fs::create_symlink(root.file("sys/bus/serial-base/drivers/port"), port + "/driver");
+    fs::create_symlink(root.file("sys/bus/serial-base/drivers/ctrl"), uart + "/00:00:0/driver");
+    fs::create_symlink(root.file("sys/bus/pnp/drivers/serial"), uart + "/driver");
+    DoctorRun run = runDoctor({"--system-root", root.path(), terminal.port()});
+    EXPECT_TRUE(run.status.exitedWith(0)) << run.status.describe() << "\n" << run.output;
+    EXPECT_SAYS(run, "ok     " + terminal.path() + " is a built-in serial port (UART), driver serial.");
+}
+
 TEST(Doctor, ABadCommandLineIsAUsageError) {
     for (const std::vector<std::string>& words :
         std::vector<std::vector<std::string>>{{}, {"ttyS0", "ttyS1"}, {"--system-root"}, {"-x", "ttyS0"}}) {
