@@ -170,21 +170,38 @@ TEST(Doctor, ALiveLockBlocksAndAStaleOneDoesNot) {
     }
 }
 
+bool canRunAsAnotherUser() { return geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0; }
+const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+
 TEST(Doctor, ADeviceNodeTheUserMayNotOpen) {
-    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
-        GTEST_SKIP() << "needs root and setpriv to run the check as another user";
-    }
+    if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root and setpriv to run the check as another user";
     Terminal terminal;
     TempDir directory;
     chmod(directory.path().c_str(), 0755);
     const std::string node = directory.file("port");
     ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0600, terminal.device()), 0) << std::strerror(errno);
     chmod(node.c_str(), 0);
-    DoctorRun run = runDoctor({node}, {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    DoctorRun run = runDoctor({node}, kAsNobody);
     EXPECT_TRUE(run.status.exitedWith(1)) << run.status.describe() << "\n" << run.output;
     EXPECT_SAYS(run,
         "BLOCKS This user may not open " + node + " to read and write, and its mode gives its group (root) no access");
     EXPECT_SAYS(run, "root sees all");
+}
+
+// A port held in exclusive mode by a process the user cannot look into
+// (root's): only the refused open shows it.
+TEST(Doctor, AnExclusivePortSeenByAnotherUser) {
+    if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root and setpriv to run the check as another user";
+    Terminal terminal;
+    int held = open(terminal.path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    fchmod(held, 0666);
+    ASSERT_EQ(ioctl(held, TIOCEXCL), 0);
+    DoctorRun run = runDoctor({terminal.port()}, kAsNobody);
+    close(held);
+    EXPECT_TRUE(run.status.exitedWith(1)) << run.status.describe() << "\n" << run.output;
+    EXPECT_SAYS(run, "ok     This user may open it to read and write.");
+    EXPECT_SAYS(run, "BLOCKS Opening the port was refused as busy");
 }
 
 // A stand-in sysfs tree in which the terminal's device number is an
