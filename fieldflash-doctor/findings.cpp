@@ -48,8 +48,8 @@ Finding missingDevice(const PortFacts& facts) {
     std::string text = "There is no " + facts.path + ": check the name, the cable and that the device is on. ";
     if (facts.presentPorts.empty()) {
         return Finding{Verdict::blocks, text +
-                                            "No serial port is present at all: plug the device in; "
-                                            "`dmesg` shows what the kernel found."};
+                                            "No serial port is present at all: plug the device in (on Linux, "
+                                            "`dmesg` shows what the kernel found)."};
     }
     return Finding{Verdict::blocks, text + "Serial ports present: " + presentList(facts) + "."};
 }

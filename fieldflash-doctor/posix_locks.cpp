@@ -73,8 +73,10 @@ long lockHolder(const std::string& contents) {
         return pid <= INT_MAX ? static_cast<long>(pid) : 0;
     }
     // The binary form: exactly the bytes of one int, as the holder wrote it.
+    // PIDs stay below 2^22, so it always holds a zero byte, which no text
+    // lock does.
     int binary = 0;
-    if (contents.size() == sizeof binary) {
+    if (contents.size() == sizeof binary && contents.find('\0') != std::string::npos) {
         std::memcpy(&binary, contents.data(), sizeof binary);
         return binary > 0 ? binary : 0;
     }
