@@ -110,4 +110,23 @@ pid_t awaitChild(pid_t pid, const Deadline& deadline) {
     return child;
 }
 
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::ifstream file(procFile(pid, "task/" + std::to_string(pid) + "/children"));
+    std::vector<pid_t> children;
+    for (pid_t child; file >> child;) children.push_back(child);
+    return children;
+}
+
+bool awaitChildrenWaiting(pid_t pid, std::size_t count, const Deadline& deadline) {
+    return awaitTrue(
+        [&] {
+            const std::vector<pid_t> children = childrenOf(pid);
+            // A zero budget looks once at each child.
+            return children.size() == count && std::all_of(children.begin(), children.end(), [](pid_t child) {
+                return awaitDescriptorWait(child, Deadline(std::chrono::milliseconds(0)));
+            });
+        },
+        deadline);
+}
+
 }  // namespace test_support

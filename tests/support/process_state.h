@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace test_support {
@@ -40,5 +41,13 @@ bool awaitSignalTaken(pid_t pid, int signalNumber, const Deadline& deadline);
 
 // Waits for the first child of the process; -1 at the deadline.
 pid_t awaitChild(pid_t pid, const Deadline& deadline);
+
+// The processes `pid` has started and not yet reaped (the children of its
+// main thread, which is where a single-threaded program forks); empty when
+// it is gone.
+std::vector<pid_t> childrenOf(pid_t pid);
+// Waits until the process has exactly `count` children, each waiting on a
+// descriptor (for a reply, say); false at the deadline.
+bool awaitChildrenWaiting(pid_t pid, std::size_t count, const Deadline& deadline);
 
 }  // namespace test_support

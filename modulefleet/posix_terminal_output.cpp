@@ -1,0 +1,35 @@
+// Standard output on POSIX: whether it is a terminal, its size, and whole
+// writes that go on after a partial write or an interrupted one.
+#include "fleet_platform.h"
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace fleet_platform {
+
+bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+ScreenSize screenSize() {
+    ScreenSize size;
+    winsize window{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+        size.columns = window.ws_col;
+        size.rows = window.ws_row;
+    }
+    return size;
+}
+
+void writeOutput(const QByteArray& bytes) {
+    const char* next = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, next, size_t(left));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        next += written;
+        left -= written;
+    }
+}
+
+}  // namespace fleet_platform
