@@ -1,8 +1,9 @@
 // The lock files that serial programs leave in the lock directories to
-// announce a held port: "LCK.." and the port's name under /dev with each "/"
-// as "_", holding the holder's PID as text ("%10d\n", or the first of the
-// lines "PID\nNAME\nHOST\n") or, from older programs, as a binary int. A lock
-// whose PID is no running process is stale: it holds nothing.
+// announce a held port, looked for by the very rules panelflash takes and
+// honours them with (names, directories, the holder a text names), so the
+// check calls a lock live exactly when panelflash would refuse the port. A
+// lock whose PID is no running process, or that names none, is stale: it
+// holds nothing.
 #pragma once
 
 #include "port_facts.h"
@@ -10,12 +11,5 @@
 #include <string>
 #include <vector>
 
-// The lock file name of a device path ("/dev/pts/3" gives "LCK..pts_3").
-std::string lockFileName(const std::string& devicePath);
-// The PID a lock's contents name; 0 when they name none.
-long lockHolder(const std::string& contents);
-
-// The locks found for the port at `devicePath`, under the name as given
-// (with its directories resolved, so a by-id name counts as itself) and the
-// device it leads to.
+// The locks found for the port at `devicePath`.
 std::vector<PortLock> findPortLocks(const std::string& devicePath);

@@ -160,9 +160,9 @@ TEST(Doctor, ALiveLockBlocksAndAStaleOneDoesNot) {
             run, "BLOCKS The lock file " + terminal.lockPath() + " says PID " + pid + " (sleep) holds the port");
     }
     {
-        // The binary form of older programs.
+        // The three-line form, left behind by a program that ended.
         int ended = endedProcess();
-        LockFile lock(terminal.lockPath(), std::string(reinterpret_cast<const char*>(&ended), sizeof ended));
+        LockFile lock(terminal.lockPath(), std::to_string(ended) + "\npanelflash\nbench\n");
         DoctorRun run = runDoctor({terminal.port()});
         EXPECT_TRUE(run.status.exitedWith(0)) << run.status.describe() << "\n" << run.output;
         EXPECT_SAYS(run, "ADVICE The lock file " + terminal.lockPath() + " names PID " + std::to_string(ended) +

@@ -106,33 +106,12 @@ void setModemLines(int fd, bool raised) {
     ioctl(fd, raised ? TIOCMBIS : TIOCMBIC, &lines);
 }
 
-// Where serial programs look for lock files; on most systems one is a link
-// to the other, and then it counts once.
-const std::vector<std::string> kLockDirectories = {"/var/lock", "/run/lock"};
-
-// The path with its directories resolved and its last name kept, so a link
-// (a stable by-id name) is named as itself, however the path reached it.
-std::string withDirectoriesResolved(const std::string& path) {
-    size_t slash = path.rfind('/');
-    char directory[PATH_MAX];
-    if (slash == std::string::npos || realpath(path.substr(0, slash + 1).c_str(), directory) == nullptr) {
-        return path;
-    }
-    std::string resolved = directory;
-    return (resolved == "/" ? std::string() : resolved) + path.substr(slash);
-}
-
 // Takes the port's lock files, under the name as given (as some programs
 // name it) and under the device it leads to (as others do), and hands them
 // to the exit guard. False when another running program holds one.
 bool lockPortFiles(const char* devicePath) {
-    std::vector<std::string> names = {portLockName(withDirectoriesResolved(devicePath))};
-    char device[PATH_MAX];
-    if (realpath(devicePath, device) != nullptr) {
-        names.push_back(portLockName(device));
-    }
     std::vector<std::string> taken;
-    if (!takePortLocks(kLockDirectories, names, currentLockOwner(), taken)) {
+    if (!takePortLocks(portLockDirectories(), portLockNames(devicePath), currentLockOwner(), taken)) {
         return false;
     }
     exitGuardHoldLockFiles(taken);

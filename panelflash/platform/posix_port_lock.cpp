@@ -21,6 +21,19 @@ constexpr int kLinkAttempts = 2;
 
 bool isRunning(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
+// The path with its directories resolved and its last name kept.
+std::string withDirectoriesResolved(const std::string& path) {
+    size_t slash = path.rfind('/');
+    char directory[PATH_MAX];
+    if (slash == std::string::npos || realpath(path.substr(0, slash + 1).c_str(), directory) == nullptr) {
+        return path;
+    }
+    std::string resolved = directory;
+    return (resolved == "/" ? std::string() : resolved) + path.substr(slash);
+}
+
+bool sameDirectory(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 enum class Existing { none, live, stale };
 
 // What stands at `path`: no lock, a lock of another running process, or one
@@ -100,9 +113,35 @@ Placed placeLock(const std::string& path, const std::string& text) {
     return lookAt(path) == Existing::live ? Placed::busy : Placed::skipped;
 }
 
-bool sameDirectory(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+}  // namespace
 
-// The existing directories, each once however many names lead to it.
+std::string portLockName(const std::string& devicePath) {
+    std::string name = devicePath;
+    if (name.compare(0, sizeof kDevicePrefix - 1, kDevicePrefix) == 0) {
+        name.erase(0, sizeof kDevicePrefix - 1);
+    }
+    for (char& character : name) {
+        if (character == '/') {
+            character = '_';
+        }
+    }
+    return kLockPrefix + name;
+}
+
+std::vector<std::string> portLockNames(const std::string& devicePath) {
+    std::vector<std::string> names = {portLockName(withDirectoriesResolved(devicePath))};
+    char device[PATH_MAX];
+    if (realpath(devicePath.c_str(), device) != nullptr && portLockName(device) != names.front()) {
+        names.push_back(portLockName(device));
+    }
+    return names;
+}
+
+const std::vector<std::string>& portLockDirectories() {
+    static const std::vector<std::string> directories = {"/var/lock", "/run/lock"};
+    return directories;
+}
+
 std::vector<std::string> distinctDirectories(const std::vector<std::string>& directories) {
     std::vector<std::string> distinct;
     std::vector<struct stat> seen;
@@ -121,21 +160,6 @@ std::vector<std::string> distinctDirectories(const std::vector<std::string>& dir
         }
     }
     return distinct;
-}
-
-}  // namespace
-
-std::string portLockName(const std::string& devicePath) {
-    std::string name = devicePath;
-    if (name.compare(0, sizeof kDevicePrefix - 1, kDevicePrefix) == 0) {
-        name.erase(0, sizeof kDevicePrefix - 1);
-    }
-    for (char& character : name) {
-        if (character == '/') {
-            character = '_';
-        }
-    }
-    return kLockPrefix + name;
 }
 
 pid_t portLockHolder(const std::string& text) {

@@ -19,6 +19,15 @@
 // further "/" written as "_" ("/dev/pts/3" gives "LCK..pts_3", a path outside
 // /dev keeps its leading "_").
 std::string portLockName(const std::string& devicePath);
+// The lock names to look for and take for the port at `devicePath`: the name
+// as given, its directories resolved (so a by-id link counts as itself), and
+// the device it leads to, as other programs name it; each once.
+std::vector<std::string> portLockNames(const std::string& devicePath);
+// Where serial programs keep lock files.
+const std::vector<std::string>& portLockDirectories();
+// The directories that exist, each once however many names lead to it (on
+// most systems one of the usual two is a link to the other).
+std::vector<std::string> distinctDirectories(const std::vector<std::string>& directories);
 // The PID that a lock's text names; 0 when its first line is no positive
 // decimal number.
 pid_t portLockHolder(const std::string& text);
