@@ -233,10 +233,24 @@ private:
         if (!plan_.liveTable) return;
         if (!force && sinceDraw_.isValid() && sinceDraw_.elapsed() < redrawIntervalMs) return;
         const fleet_platform::ScreenSize screen = fleet_platform::screenSize();
-        const QStringList lines = renderTable(moduleViews(), status_, screen.columns, screen.rows);
+        const QStringList lines =
+            renderTable(moduleViews(), status_.isEmpty() ? progressCount() : status_, screen.columns, screen.rows);
         fleet_platform::writeOutput(redrawFrame(drawnLines_, lines));
         drawnLines_ = int(lines.size());
         sinceDraw_.start();
+    }
+
+    // The table's status line while nothing else is to be said.
+    QString progressCount() const {
+        int counts[3] = {0, 0, 0};
+        for (const ModuleRun& module : modules_) ++counts[int(module.state)];
+        const int running = counts[int(SlotState::Running)];
+        QString line = QStringLiteral("%1 running, %2 waiting, %3 ended")
+                           .arg(running)
+                           .arg(counts[int(SlotState::Waiting)])
+                           .arg(counts[int(SlotState::Done)]);
+        if (running > 0) line += QStringLiteral("  (Ctrl-C: start no more)");
+        return line;
     }
 
     const FleetPlan& plan_;

@@ -9,6 +9,8 @@
 #include "process_state.h"
 
 #include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,52 @@ TEST(FleetControl, SecondCtrlCEndsRunningModulesAndRecordsThemInterrupted) {
     // No child outlives the run: each one was reaped.
     for (pid_t child : children) EXPECT_NE(::kill(child, 0), 0) << child;
     // A held reply waits for its line even with the peer gone.
+    for (auto& module : site.modules()) {
+        release(*module);
+        module->expectModuleEnded();
+    }
+}
+
+TEST(FleetControl, StopSignalsEndRunningModulesAtOnce) {
+    for (const int signo : {SIGTERM, SIGHUP}) {
+        FleetRig site;
+        site.addModule(Link::Tcp, holdVersionReply);
+        site.writeFile("site.txt", site.list());
+        site.writeFile("fw.bin", "firmware");
+        const auto fleet = site.start({"--record", "audit.jsonl", "fw.bin", "site.txt"});
+        fleet->closeInput();
+        ASSERT_TRUE(awaitChildrenWaiting(fleet->pid(), 1, Deadline(20s)));
+        fleet->sendSignal(signo);
+        const FleetResult result = FleetRig::finish(*fleet, 20s);
+        EXPECT_TRUE(result.status.exitedWith(128 + signo)) << signo << ": " << result.status.describe();
+        const auto records = site.records("audit.jsonl");
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records.begin()->second.value("outcome").toString(), "interrupted");
+        release(*site.modules()[0]);
+        site.modules()[0]->expectModuleEnded();
+    }
+}
+
+TEST(FleetControl, ChildrenDoNotOutliveAKilledFleet) {
+    // The orphaned children come to this process, which can then see what ended them.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    FleetRig site;
+    for (int i = 0; i < 2; ++i) site.addModule(Link::Tcp, holdVersionReply);
+    site.writeFile("site.txt", site.list());
+    site.writeFile("fw.bin", "firmware");
+    const auto fleet = site.start({"fw.bin", "site.txt"});
+    fleet->closeInput();
+    ASSERT_TRUE(awaitChildrenWaiting(fleet->pid(), 2, Deadline(20s)));
+    const std::vector<pid_t> children = childrenOf(fleet->pid());
+    fleet->sendSignal(SIGKILL);
+    fleet->waitForExit(Deadline(10s));
+    // Left alone, moduleflash would give up on the held reply and exit by itself.
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << child << " status " << status;
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     for (auto& module : site.modules()) {
         release(*module);
         module->expectModuleEnded();
