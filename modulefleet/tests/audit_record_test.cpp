@@ -26,9 +26,8 @@ QJsonObject parsed(const QByteArray& line) {
 }
 
 TEST(AuditRecord, FailedUpdateCarriesEveryFieldOnOneLine) {
-    RunFacts run;
-    run.firmware = FirmwareIdentity{QStringLiteral("fw/wl-5.0.bin"), 3000, QStringLiteral("ab12")};
-    run.moduleflashVersion = QStringLiteral("0.0.1.0");
+    const RunFacts run{false, FirmwareIdentity{QStringLiteral("fw/wl-5.0.bin"), 3000, QStringLiteral("ab12")},
+        QStringLiteral("0.0.1.0")};
     ModuleRecordFacts facts;
     facts.module = tcpModule();
     facts.started = QDateTime(QDate(2026, 12, 13), QTime(14, 7, 1, 250), Qt::UTC);
