@@ -54,8 +54,10 @@ struct ScreenSize {
     int rows = 24;
 };
 ScreenSize screenSize();
-// Writes all of `bytes` to standard output (a closed output is not an error).
+// Writes all of `bytes` to standard output or standard error (a closed
+// output is not an error).
 void writeOutput(const QByteArray& bytes);
+void writeError(const QByteArray& bytes);
 
 // Opens the record for appending (created 0644 when new); -1 with `error` set.
 int openRecord(const QString& path, QString& error);

@@ -70,6 +70,7 @@ public:
         redraw(true);
         const std::vector<ModuleView> views = moduleViews();
         fleet_platform::writeOutput(summaryText(views, plan_.facts.versionOnly).toUtf8());
+        fleet_platform::writeError(recordErrors_.toUtf8());
         return fleetExitStatus(views, stopSignal_, starts_ > 0 && startsFailed_ == starts_);
     }
 
@@ -199,9 +200,11 @@ private:
         if (plan_.record < 0) return;
         const ModuleRecordFacts facts{module.address, module.started, module.ended, module.progress, module.result};
         QString error;
-        if (!fleet_platform::appendRecord(plan_.record, auditRecordLine(plan_.facts, facts), error))
-            showEvent(
-                QStringLiteral("modulefleet: the record of %1 was not written: %2").arg(module.address.label(), error));
+        if (fleet_platform::appendRecord(plan_.record, auditRecordLine(plan_.facts, facts), error)) return;
+        // Said on standard error at the end, where a table cannot hide it.
+        recordErrors_ +=
+            QStringLiteral("modulefleet: the record of %1 was not written: %2\n").arg(module.address.label(), error);
+        status_ = QStringLiteral("A record could not be written: ") + error;
     }
 
     ModuleView view(const ModuleRun& module) const {
@@ -261,6 +264,7 @@ private:
     int starts_ = 0;
     int startsFailed_ = 0;
     QString status_;
+    QString recordErrors_;
     int drawnLines_ = 0;
     QElapsedTimer sinceDraw_;
 };

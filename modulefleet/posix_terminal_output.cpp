@@ -20,16 +20,23 @@ ScreenSize screenSize() {
     return size;
 }
 
-void writeOutput(const QByteArray& bytes) {
+namespace {
+
+void writeAll(int fd, const QByteArray& bytes) {
     const char* next = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, next, size_t(left));
+        const ssize_t written = ::write(fd, next, size_t(left));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return;
         next += written;
         left -= written;
     }
 }
+
+}  // namespace
+
+void writeOutput(const QByteArray& bytes) { writeAll(STDOUT_FILENO, bytes); }
+void writeError(const QByteArray& bytes) { writeAll(STDERR_FILENO, bytes); }
 
 }  // namespace fleet_platform

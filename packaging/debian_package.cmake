@@ -15,8 +15,8 @@ bootloader and sends the image's extension to the running firmware, guiding
 the technician with prompts at each stage. moduleflash updates a network
 module over a serial line or TCP and reports each stage as a numbered result
 line; modulefleet updates a site's modules in one run, several at once,
-with a result and an audit record per module. fieldflash-doctor tells why a serial port cannot be used and what to
-do about it. panel-emulator and module-emulator play both devices on a
+with a result and an audit record per module. fieldflash-doctor tells
+why a serial port cannot be used and what to do about it. panel-emulator and module-emulator play both devices on a
 pseudo-terminal or on loopback TCP, with injectable faults, for practice
 and testing.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

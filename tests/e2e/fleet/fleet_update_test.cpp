@@ -114,6 +114,18 @@ TEST(FleetUpdate, InventoryPassReadsVersionsFromAListOnStandardInput) {
     }
 }
 
+TEST(FleetUpdate, ARecordThatCannotBeWrittenIsSaid) {
+    FleetRig site;
+    ModuleRig& module = site.addModule(Link::Tcp);
+    site.writeFile("site.txt", site.list());
+    site.writeFile("fw.bin", "firmware");
+    const FleetResult result = site.run({"--record", "/dev/full", "fw.bin", "site.txt"});
+    EXPECT_TRUE(result.status.exitedWith(0)) << result.status.describe();
+    EXPECT_EQ(result.errorOutput,
+        "modulefleet: the record of " + site.listLine(module) + " was not written: No space left on device\n");
+    EXPECT_EQ(module.firmwareReceived(), "firmware");
+}
+
 TEST(FleetUpdate, BadInputStartsNothing) {
     FleetRig site;
     ModuleRig& module = site.addModule(Link::Tcp);
