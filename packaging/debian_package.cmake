@@ -1,5 +1,5 @@
-# CPack settings for the Debian package: one package with the two updaters
-# and the two emulators. The emulators are small, need no library the
+# CPack settings for the Debian package: one package with every program and
+# both emulators. The emulators are small, need no library the
 # updaters do not already pull in, and are what a technician practises on
 # and what the manual pages' examples run against, so they ship together.
 set(CPACK_GENERATOR DEB)
@@ -16,9 +16,9 @@ the technician with prompts at each stage. moduleflash updates a network
 module over a serial line or TCP and reports each stage as a numbered result
 line; modulefleet updates a site's modules in one run, several at once,
 with a result and an audit record per module. fieldflash-doctor tells
-why a serial port cannot be used and what to do about it. panel-emulator and module-emulator play both devices on a
-pseudo-terminal or on loopback TCP, with injectable faults, for practice
-and testing.")
+why a serial port cannot be used and what to do about it. panel-emulator
+and module-emulator play both devices on a pseudo-terminal or on loopback
+TCP, with injectable faults, for practice and testing.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
