@@ -63,7 +63,8 @@ QStringList renderTable(const std::vector<ModuleView>& modules, const QString& s
             width);
     };
     const auto moduleRow = [&](const ModuleView& module) {
-        const QString elapsed = module.state == SlotState::Waiting ? QString() : formatElapsed(module.elapsedMs);
+        const bool neverRan = module.state == SlotState::Waiting || module.result.outcome == Outcome::NotStarted;
+        const QString elapsed = neverRan ? QString() : formatElapsed(module.elapsedMs);
         return row(module.label, stateText(module), remainingText(module), elapsed);
     };
 
@@ -90,10 +91,11 @@ QByteArray redrawFrame(int previousLines, const QStringList& lines) {
     QByteArray frame;
     if (previousLines > 0) frame += "\r\x1b[" + QByteArray::number(previousLines) + "A";
     for (const QString& line : lines) frame += "\r\x1b[2K" + line.toUtf8() + "\n";
-    return frame;
+    // Whatever the terminal echoed below the table (a "^C") goes too.
+    return frame + "\x1b[J";
 }
 
-QString startedLine(const ModuleView& module) { return module.label + QStringLiteral(": started"); }
+QString startedLine(const ModuleView& module) { return printable(module.label + QStringLiteral(": started")); }
 
 QString versionLine(const ModuleView& module) {
     return printable(module.label + QStringLiteral(": version ") + module.progress->version.value_or(QString()));

@@ -29,7 +29,8 @@ struct ModuleView {
 QStringList renderTable(const std::vector<ModuleView>& modules, const QString& status, int width, int height);
 
 // Bytes that replace the `previousLines` lines drawn last with `lines`:
-// cursor up, then each line cleared and written.
+// cursor up, then each line cleared and written, then the rest of the
+// screen cleared.
 QByteArray redrawFrame(int previousLines, const QStringList& lines);
 
 // Plain lines, one per event.

@@ -31,6 +31,7 @@ TEST(FleetView, TableShowsStepBytesLeftAndElapsedPerModule) {
     const std::vector<ModuleView> modules{
         module("tcp 10.0.0.5 3000", SlotState::Running, &midUpload, {}, 12345),
         module("serial ttyUSB0", SlotState::Waiting, &nothingYet),
+        module("serial ttyUSB1", SlotState::Done, &nothingYet, ModuleResult{Outcome::NotStarted, std::nullopt, {}}),
         module("tcp 10.0.0.6 3000", SlotState::Done, &midUpload,
             ModuleResult{Outcome::Failed, 2, QStringLiteral("Unable to get current firmware version!!!")}, 7600),
     };
@@ -39,6 +40,7 @@ TEST(FleetView, TableShowsStepBytesLeftAndElapsedPerModule) {
         "MODULE             STEP                       BYTES LEFT  ELAPSED",
         "tcp 10.0.0.5 3000  6 upload                         2048  12.3 s",
         "serial ttyUSB0     waiting                             -  ",
+        "serial ttyUSB1     not started                         -  ",
         "tcp 10.0.0.6 3000  failed at 2 version              2048  7.6 s",
         "status",
     };
@@ -60,8 +62,8 @@ TEST(FleetView, TableFitsTheScreen) {
 }
 
 TEST(FleetView, RedrawGoesBackOverTheLinesDrawnLast) {
-    EXPECT_EQ(redrawFrame(0, {"a", "b"}), QByteArray("\r\x1b[2Ka\n\r\x1b[2Kb\n"));
-    EXPECT_EQ(redrawFrame(2, {"c"}), QByteArray("\r\x1b[2A\r\x1b[2Kc\n"));
+    EXPECT_EQ(redrawFrame(0, {"a", "b"}), QByteArray("\r\x1b[2Ka\n\r\x1b[2Kb\n\x1b[J"));
+    EXPECT_EQ(redrawFrame(2, {"c"}), QByteArray("\r\x1b[2A\r\x1b[2Kc\n\x1b[J"));
 }
 
 TEST(FleetView, TextFromAModuleCannotDriveTheTerminal) {
