@@ -1,3 +1,5 @@
+// The audit record as JSON: every field named, nulls where a field does not
+// apply, times in UTC, and a message from a module kept on one line.
 #include "audit_record.h"
 
 #include <QJsonDocument>

@@ -1,3 +1,4 @@
+// The command line: accepted forms in any order, and each refusal with its reason.
 #include "fleet_command_line.h"
 
 #include "qt_print.h"

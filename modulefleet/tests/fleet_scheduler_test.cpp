@@ -1,3 +1,4 @@
+// Which module starts next: list order, the jobs limit, one run per serial device.
 #include "fleet_scheduler.h"
 
 #include "qt_print.h"

@@ -1,3 +1,5 @@
+// The module list: modules, comments and blank lines, and a bad line refused
+// with its number and no modules at all.
 #include "module_list.h"
 
 #include "qt_print.h"

@@ -1,3 +1,5 @@
+// The site rig: emulators started through ModuleRig, their list lines, and
+// modulefleet run with this build's moduleflash first on PATH.
 #include "fleet_rig.h"
 
 #include "file_io.h"
