@@ -85,6 +85,31 @@ TEST(FleetControl, FirstCtrlCLetsRunningModulesFinishAndStartsNoMore) {
     EXPECT_NE(result.output.find("3 modules: 1 updated, 2 not started\n"), std::string::npos) << result.output;
 }
 
+// On a terminal: the table, and the Ctrl-C key itself, which the line
+// discipline sends to the whole foreground group, children included.
+TEST(FleetControl, CtrlCKeyOnATerminalLetsTheRunningModuleFinish) {
+    FleetRig site;
+    ModuleRig& running = site.addModule(Link::Tcp, holdVersionReply);
+    site.addModule(Link::Tcp);
+    site.writeFile("site.txt", site.list());
+    site.writeFile("fw.bin", module_e2e::firmwareOfSize(3000));
+    const auto fleet = site.startOnConsole({"--jobs", "1", "fw.bin", "site.txt"});
+
+    ASSERT_TRUE(awaitChildrenWaiting(fleet->pid(), 1, Deadline(20s)));
+    ASSERT_TRUE(fleet->readUntil("1 running, 1 waiting, 0 ended  (Ctrl-C: start no more)", Deadline(10s)))
+        << fleet->transcript();
+    fleet->sendKeys("\x03");
+    ASSERT_TRUE(fleet->readUntil("Stopping: running modules finish", Deadline(10s))) << fleet->transcript();
+    release(running);
+    const auto status = fleet->waitForExit(Deadline(30s));
+    EXPECT_TRUE(status.exitedWith(130)) << status.describe();
+    const std::string& shown = fleet->transcript();
+    EXPECT_NE(shown.find("\x1b[2K" + site.listLine(running) + "  updated"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2 modules: 1 updated, 1 not started"), std::string::npos) << shown;
+    site.modules()[1]->module().sendSignal(SIGTERM);
+    for (auto& module : site.modules()) module->expectModuleEnded();
+}
+
 TEST(FleetControl, SecondCtrlCEndsRunningModulesAndRecordsThemInterrupted) {
     FleetRig site;
     for (int i = 0; i < 2; ++i) site.addModule(Link::Tcp, holdVersionReply);

@@ -56,18 +56,32 @@ std::string FleetRig::writeFile(const std::string& name, const std::string& byte
     return work_.file(name);
 }
 
-std::unique_ptr<ChildProcess> FleetRig::start(
-    const std::vector<std::string>& arguments, const std::string& pathVariable) const {
+namespace {
+
+test_support::LaunchPlan fleetLaunch(
+    const std::vector<std::string>& arguments, const std::string& workingDirectory, const std::string& pathVariable) {
     test_support::LaunchPlan launch;
     launch.argv = {MODULEFLEET};
     launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
-    launch.workingDirectory = work_.path();
+    launch.workingDirectory = workingDirectory;
     const std::string moduleflash = MODULEFLASH;
     const char* inherited = std::getenv("PATH");
     launch.environment = {{"PATH",
         pathVariable.empty() ? moduleflash.substr(0, moduleflash.rfind('/')) + ":" + (inherited ? inherited : "")
                              : pathVariable}};
-    return std::make_unique<ChildProcess>(launch);
+    return launch;
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> FleetRig::start(
+    const std::vector<std::string>& arguments, const std::string& pathVariable) const {
+    return std::make_unique<ChildProcess>(fleetLaunch(arguments, work_.path(), pathVariable));
+}
+
+std::unique_ptr<test_support::ConsoleProcess> FleetRig::startOnConsole(
+    const std::vector<std::string>& arguments) const {
+    return std::make_unique<test_support::ConsoleProcess>(fleetLaunch(arguments, work_.path(), {}));
 }
 
 FleetResult FleetRig::finish(ChildProcess& fleet, std::chrono::milliseconds within) {

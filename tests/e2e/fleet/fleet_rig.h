@@ -5,6 +5,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "console_process.h"
 #include "module_rig.h"
 #include "temp_dir.h"
 
@@ -42,6 +43,8 @@ public:
 
     std::unique_ptr<test_support::ChildProcess> start(
         const std::vector<std::string>& arguments, const std::string& pathVariable = {}) const;
+    // modulefleet on a terminal of its own, as a technician runs it.
+    std::unique_ptr<test_support::ConsoleProcess> startOnConsole(const std::vector<std::string>& arguments) const;
     FleetResult run(const std::vector<std::string>& arguments, std::chrono::milliseconds within = 60s) const;
     static FleetResult finish(test_support::ChildProcess& fleet, std::chrono::milliseconds within = 60s);
 
