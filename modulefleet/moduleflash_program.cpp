@@ -6,8 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -18,9 +16,9 @@ constexpr int versionWaitMs = 5000;
 }  // namespace
 
 QString locateModuleflash() {
-    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(programName));
-    if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
-    return QStandardPaths::findExecutable(programName);
+    // The lookup adds the system's executable suffixes (".exe" on Windows).
+    const QString beside = QStandardPaths::findExecutable(programName, {QCoreApplication::applicationDirPath()});
+    return beside.isEmpty() ? QStandardPaths::findExecutable(programName) : beside;
 }
 
 QString moduleflashVersion(const QString& program) {
