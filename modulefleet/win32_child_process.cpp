@@ -106,8 +106,8 @@ std::optional<Child> startChild(
     PROCESS_INFORMATION started{};
     // Started suspended, so it is in the job before it can start anything itself.
     const BOOL ok = ::CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
-        CREATE_SUSPENDED | DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr,
-        nullptr, &startup, &started);
+        CREATE_SUSPENDED | DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
+        &startup, &started);
     const DWORD createError = ::GetLastError();
     ::CloseHandle(null);
     ::CloseHandle(writeEnd);

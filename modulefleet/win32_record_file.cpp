@@ -24,7 +24,8 @@ bool appendRecord(int record, const QByteArray& line, QString& error) {
     if (::WriteFile(win32::findFile(record), line.constData(), DWORD(line.size()), &written, nullptr) &&
         written == DWORD(line.size()))
         return true;
-    error = written == 0 ? QStringLiteral("error %1").arg(::GetLastError()) : QStringLiteral("short write (disk full?)");
+    error =
+        written == 0 ? QStringLiteral("error %1").arg(::GetLastError()) : QStringLiteral("short write (disk full?)");
     return false;
 }
 

@@ -76,7 +76,8 @@ TEST(FleetUnderWine, EachModuleGetsItsOutcomeRecordAndFirmware) {
     test_support::TempDir work;
     const std::string firmware = firmwareOfSize(5000);
     test_support::writeFile(work.file("fw.bin"), firmware);
-    test_support::writeFile(work.file("site.txt"), "# hall\n" + goodLine + "\n" + silentLine + "\n" + refusedLine + "\n");
+    test_support::writeFile(
+        work.file("site.txt"), "# hall\n" + goodLine + "\n" + silentLine + "\n" + refusedLine + "\n");
     auto environment = wineEnvironment();
     environment.emplace_back("WINEPATH", windowsFolder(MODULEFLASH_EXE));
     test_support::ChildProcess fleet(
@@ -114,8 +115,7 @@ TEST(FleetUnderWine, EachModuleGetsItsOutcomeRecordAndFirmware) {
         EXPECT_EQ(record.value("outcome").toString().toStdString(), e.outcome) << e.module;
         EXPECT_EQ(record.value("failed_step").toInt(-1), e.failedStep) << e.module;
         EXPECT_EQ(record.value("message").toString().toStdString(), e.message ? e.message : "") << e.module;
-        EXPECT_EQ(record.value("version_reported").toString().toStdString(), e.version ? e.version : "")
-            << e.module;
+        EXPECT_EQ(record.value("version_reported").toString().toStdString(), e.version ? e.version : "") << e.module;
         EXPECT_EQ(record.value("firmware_sha256").toString(), sha256) << e.module;
         EXPECT_EQ(record.value("firmware_size").toInt(), 5000) << e.module;
         EXPECT_EQ(record.value("moduleflash_version").toString(), QStringLiteral("0.0.1.0")) << e.module;
