@@ -1,10 +1,12 @@
 // modulefleet.exe under Wine, running moduleflash.exe, against module
-// emulators over loopback TCP: one that takes the update, one that stays
-// silent and a port that refuses the connection. Each module's outcome, its
+// emulators: one over loopback TCP and one on a COM port linked to its
+// pseudo-terminal that take the update, one over TCP that stays silent, and
+// a port that refuses the connection. Each module's outcome, its
 // record (parsed as JSON), the firmware received, the summary and the exit
 // status are checked. moduleflash.exe is found on the Windows PATH when the
 // two programs lie in different folders (a build tree), beside
 // modulefleet.exe when they share one (the package).
+#include "com_link.h"
 #include "module_rig.h"
 #include "wine_setup.h"
 
@@ -67,17 +69,21 @@ std::map<std::string, QJsonObject> recordsByModule(const std::string& path) {
 TEST(FleetUnderWine, EachModuleGetsItsOutcomeRecordAndFirmware) {
     ModuleRig good;
     good.startModule(Link::Tcp, {"--version", "WL-3.0.1"});
+    ModuleRig serial;
+    serial.startModule(Link::Serial);
+    const ComLink com(serial.address());
     ModuleRig silent;
     silent.startModule(Link::Tcp, {"--silent", "3"});
     const std::string goodLine = "tcp 127.0.0.1 " + good.address();
+    const std::string serialLine = "serial " + com.name();
     const std::string silentLine = "tcp 127.0.0.1 " + silent.address();
     const std::string refusedLine = "tcp 127.0.0.1 " + refusedTcpPort();
 
     test_support::TempDir work;
     const std::string firmware = firmwareOfSize(5000);
     test_support::writeFile(work.file("fw.bin"), firmware);
-    test_support::writeFile(
-        work.file("site.txt"), "# hall\n" + goodLine + "\n" + silentLine + "\n" + refusedLine + "\n");
+    test_support::writeFile(work.file("site.txt"),
+        "# hall\n" + goodLine + "\n" + serialLine + "\n" + silentLine + "\n" + refusedLine + "\n");
     auto environment = wineEnvironment();
     environment.emplace_back("WINEPATH", windowsFolder(MODULEFLASH_EXE));
     test_support::ChildProcess fleet(
@@ -87,11 +93,11 @@ TEST(FleetUnderWine, EachModuleGetsItsOutcomeRecordAndFirmware) {
     const test_support::ExitStatus status = fleet.waitForExit(test_support::Deadline(180s));
 
     EXPECT_TRUE(status.exitedWith(1)) << status.describe() << fleet.errorOutput();
-    EXPECT_NE(fleet.output().find("3 modules: 1 updated, 2 failed"), std::string::npos) << fleet.output();
-    EXPECT_TRUE(good.firmwareReceived() == firmware) << good.firmwareReceived().size() << " bytes received";
+    EXPECT_NE(fleet.output().find("4 modules: 2 updated, 2 failed"), std::string::npos) << fleet.output();
+    for (ModuleRig* updated : {&good, &serial})
+        EXPECT_TRUE(updated->firmwareReceived() == firmware) << updated->firmwareReceived().size() << " bytes received";
     EXPECT_EQ(silent.firmwareReceived(), "");
-    good.expectModuleEnded();
-    silent.expectModuleEnded();
+    for (ModuleRig* module : {&good, &serial, &silent}) module->expectModuleEnded();
 
     struct Expected {
         std::string module;
@@ -102,6 +108,7 @@ TEST(FleetUnderWine, EachModuleGetsItsOutcomeRecordAndFirmware) {
     };
     const Expected expected[] = {
         {goodLine, "updated", -1, nullptr, "WL-3.0.1"},
+        {serialLine, "updated", -1, nullptr, "WL-4.2.17"},
         {silentLine, "failed", 5, "Unable to initialize firmware upload!!!", "WL-4.2.17"},
         {refusedLine, "failed", 0, "Connection error!!!", nullptr},
     };

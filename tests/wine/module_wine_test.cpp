@@ -4,6 +4,7 @@
 // the same result lines and leave the same firmware in the module. The
 // serial runs reach the emulator's pseudo-terminal through a COM port of the
 // Wine prefix, so they cross the Windows serial device.
+#include "com_link.h"
 #include "module_rig.h"
 #include "wine_setup.h"
 
@@ -25,9 +26,7 @@ using namespace wine_e2e;
 
 namespace {
 
-// Scenarios link their own COM number, so no link of an earlier run is
-// reused; COM9 is never linked and stands for a port that does not exist.
-int nextComNumber = 20;
+// COM9 is never linked (see com_link.cpp): a port that does not exist.
 const std::string kMissingComPort = "COM9";
 const std::string kRestarted = resultLine(8, 0, "Device restarted correctly");
 
@@ -37,29 +36,6 @@ void runUnderWine(ModuleRig& rig) {
     rig.setUpdaterCommand(windowsCommand());
     for (const auto& [name, value] : wineEnvironment()) rig.setUpdaterVariable(name, value);
 }
-
-// Links the emulator's pseudo-terminal into the prefix as a new COM port.
-// The emulator has made the line raw; the terminal is not opened here, since
-// the emulator takes the first close of its line for the updater's end.
-class ComLink {
-public:
-    explicit ComLink(const std::string& terminal) {
-        const int number = nextComNumber++;
-        name_ = "COM" + std::to_string(number);
-        // Wine takes the lower-case name in dosdevices for the port.
-        link_ = dosDevices() + "/com" + std::to_string(number);
-        unlink(link_.c_str());
-        if (symlink(("/dev/" + terminal).c_str(), link_.c_str()) != 0) throw std::runtime_error("cannot link " + link_);
-    }
-    ~ComLink() { unlink(link_.c_str()); }
-    ComLink(const ComLink&) = delete;
-    ComLink& operator=(const ComLink&) = delete;
-    const std::string& name() const { return name_; }
-
-private:
-    std::string name_;
-    std::string link_;
-};
 
 // A Windows program's text streams end their lines with CR LF; the lines
 // without the CR, or a failure for the first line that lacks it.
