@@ -81,14 +81,16 @@ TEST(FleetUnderWine, EachModuleGetsItsOutcomeRecordAndFirmware) {
 
     test_support::TempDir work;
     const std::string firmware = firmwareOfSize(5000);
-    test_support::writeFile(work.file("fw.bin"), firmware);
+    // A blank in the name, as in a Windows user's folder: each moduleflash
+    // command line must keep FileIn= one word.
+    test_support::writeFile(work.file("site firmware.bin"), firmware);
     test_support::writeFile(work.file("site.txt"),
         "# hall\n" + goodLine + "\n" + serialLine + "\n" + silentLine + "\n" + refusedLine + "\n");
     auto environment = wineEnvironment();
     environment.emplace_back("WINEPATH", windowsFolder(MODULEFLASH_EXE));
     test_support::ChildProcess fleet(
-        {{"wine", MODULEFLEET_EXE, "--jobs", "2", "--record", "audit.jsonl", "fw.bin", "site.txt"}, work.path(),
-            environment});
+        {{"wine", MODULEFLEET_EXE, "--jobs", "2", "--record", "audit.jsonl", "site firmware.bin", "site.txt"},
+            work.path(), environment});
     fleet.closeInput();
     const test_support::ExitStatus status = fleet.waitForExit(test_support::Deadline(180s));
 
@@ -125,6 +127,7 @@ TEST(FleetUnderWine, EachModuleGetsItsOutcomeRecordAndFirmware) {
         EXPECT_EQ(record.value("version_reported").toString().toStdString(), e.version ? e.version : "") << e.module;
         EXPECT_EQ(record.value("firmware_sha256").toString(), sha256) << e.module;
         EXPECT_EQ(record.value("firmware_size").toInt(), 5000) << e.module;
+        EXPECT_EQ(record.value("firmware_file").toString(), QStringLiteral("site firmware.bin")) << e.module;
         EXPECT_EQ(record.value("moduleflash_version").toString(), QStringLiteral("0.0.1.0")) << e.module;
         // Times in UTC, the end not before the start.
         EXPECT_TRUE(record.value("started").toString().endsWith('Z')) << e.module;
